@@ -1,0 +1,130 @@
+"""The web service's address as a setting. An own server over HTTPS is reached
+through the prefix's proxy as any HTTPS site is: WinINet asks the proxy (the local
+service) for a CONNECT tunnel, and the tunnel ends in the local service, in TLS
+with a certificate made for this run. Only this prefix's root store trusts its
+authority. A value that is no address, and no value at all, leave the built-in
+host, and no value sends exactly the bytes the program sent before the setting
+existed."""
+
+import json
+import sys
+from pathlib import Path
+
+import pytest
+
+import corvane_e2e as e2e
+from corvane_e2e import SETTINGS_KEY, wait_for
+from test_upload_road import open_selection_menu, prepare, wait_uploads
+
+sys.path.insert(0, str(e2e.REPO / "service"))
+from certs_for_tests import CertificateAuthority  # noqa: E402
+
+HOST = "pics.corvane.test"
+BASE = f"https://{HOST}/team"
+ROOT_STORE = r"HKCU\Software\Microsoft\SystemCertificates\Root\Certificates"
+RECORDED = Path(__file__).resolve().parent / "data" / "requests_without_service_setting.json"
+
+
+@pytest.fixture(scope="module")
+def authorities(desktop):
+    """A trusted authority (in this prefix's root store only) and a stranger, each
+    with a server certificate for HOST."""
+    trusted = CertificateAuthority(desktop.workdir / "tls-trusted", HOST, "Corvane test authority")
+    stranger = CertificateAuthority(desktop.workdir / "tls-stranger", HOST, "Corvane stranger authority")
+    name, blob = trusted.root_store_entry()
+    desktop.reg_import({ROOT_STORE + "\\" + name: {"Blob": blob}})
+    try:
+        yield trusted, stranger
+    finally:
+        desktop.reg_import({}, delete=[ROOT_STORE + "\\" + name])
+
+
+@pytest.fixture
+def dropped_picture(desktop):
+    path = desktop.workdir / "own-service.png"
+    desktop.picture.crop((200, 150, 360, 270)).save(path)
+    return e2e.dos_path(path)
+
+
+def uploads_and_checks(web):
+    return [r for r in web.requests if r["method"] == "POST"]
+
+
+def test_over_https_a_capture_uploads_and_the_copy_is_named_from_the_link(desktop, corvane, web, authorities):
+    trusted, _ = authorities
+    desktop.reset_settings(version_check=False, quick_capture=False, autostart=False, service=BASE + "/")
+    prepare(desktop, web)
+    web.public_base = BASE
+    web.tunnel_context = trusted.server_context()
+    save_folder = desktop.unixpath(desktop.profile + "\\ReDoda")
+    save_folder.mkdir(parents=True, exist_ok=True)
+    corvane.start_resident()
+
+    menu, entries = open_selection_menu(desktop, (300, 200), (420, 290))
+    top, bottom, _ = entries["Upload && Save"]
+    desktop.click(menu.rect[0] + 30, (top + bottom) // 2)
+    (upload,) = wait_uploads(web)
+    link = f"{BASE}/{upload['id']}"
+    wait_for(lambda: desktop.clipboard() == link, 10, what=f"the clipboard to hold {link}")
+    wait_for(desktop.browser_launches, 10, what="the browser launch")
+    assert desktop.browser_launches() == [link]
+    copy = save_folder / f"{upload['id']}.jpg"
+    wait_for(copy.exists, 10, what=f"the copy {copy}")
+    assert copy.read_bytes() == upload["bytes"]
+    # Through the proxy: a tunnel to the host of the address, the request inside it below the base path.
+    assert [(r["method"], r["path"], r["tunnel"]) for r in web.requests] == [
+        ("CONNECT", f"{HOST}:443", None), ("POST", "/team/upload.php", f"{HOST}:443")]
+    assert web.requests[1]["headers"]["Host"] == HOST
+
+
+def test_a_certificate_the_prefix_does_not_trust_fails_the_upload(desktop, corvane, web, authorities,
+                                                                  dropped_picture):
+    _, stranger = authorities
+    desktop.reset_settings(version_check=False, service=BASE)
+    web.reset()
+    web.public_base = BASE
+    web.tunnel_context = stranger.server_context()
+    desktop.clear_clipboard()
+    desktop.clear_browser_log()
+    run = corvane.start(dropped_picture)
+    box = desktop.message_box(title="Error", timeout=60)
+    assert box.message == "Could not upload"
+    assert box.record["owner"] == 0
+    assert not desktop.clipboard()
+    desktop.press("OK", "Error")
+    assert run.wait(timeout=20) == 1
+    assert [r["method"] for r in web.requests] == ["CONNECT"]  # nothing went through the tunnel
+    assert not web.uploads and not desktop.browser_launches()
+
+
+@pytest.mark.parametrize("value", ["https//pics.corvane.test", "https://user:secret@pics.corvane.test",
+                                   "ftp://pics.corvane.test", "https://" + "p" * 300 + ".test"])
+def test_a_value_that_is_no_address_leaves_the_built_in_host(desktop, corvane, web, dropped_picture, value):
+    desktop.reset_settings(version_check=False, service=value)
+    web.reset()
+    run = corvane.start(dropped_picture)
+    assert run.wait(timeout=60) == 1
+    (upload,) = web.uploads
+    (request,) = web.requests
+    assert (request["method"], request["path"], request["tunnel"]) == (
+        "POST", "http://corvane.net:80/upload.php", None)
+
+
+def test_without_a_value_the_requests_are_the_bytes_sent_before_the_setting(desktop, corvane, web,
+                                                                           dropped_picture):
+    desktop.reset_settings(version_check=True, quick_capture=False, autostart=False)
+    web.reset()
+    resident = corvane.start()
+    wait_for(lambda: uploads_and_checks(web), 30, what="the version check")
+    resident.kill()
+    assert corvane.start(dropped_picture).wait(timeout=60) == 1
+
+    recorded = json.loads(RECORDED.read_text())
+    sent = uploads_and_checks(web)
+    assert len(sent) == 2 and len(web.uploads) == 1
+    picture = web.uploads[0]["bytes"]
+    for request, before in zip(sent, recorded):
+        body = before["body"].encode("latin-1").replace(b"<picture>", picture)
+        head = before["head"].replace("<length>", str(len(body))).encode("latin-1")
+        assert request["head"] == head
+        assert request["body"] == body
